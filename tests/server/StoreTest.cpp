@@ -310,6 +310,29 @@ TEST_P(StoreTest, TheWriterReconnectsToARestartedServer) {
     EXPECT_NE(stored.find(R"("id":"3")"), std::string::npos);
 }
 
+TEST(DatabaseAddressTest, ReadsTheSettingsForms) {
+    const DatabaseAddress sqlite = DatabaseAddress::fromSetting("", "/srv/brisma/var");
+    EXPECT_FALSE(sqlite.postgres);
+    EXPECT_EQ(sqlite.file, "/srv/brisma/var/brisma.sqlite");
+
+    const DatabaseAddress tcp =
+        DatabaseAddress::fromSetting("postgresql://ops:s%40cret@db.example.jp:5433/news", "");
+    EXPECT_TRUE(tcp.postgres);
+    EXPECT_EQ(std::tie(tcp.user, tcp.password, tcp.host, tcp.port, tcp.database),
+              std::make_tuple(std::string("ops"), std::string("s@cret"), std::string("db.example.jp"), 5433,
+                              std::string("news")));
+    EXPECT_EQ(tcp.describe().find("cret"), std::string::npos); // no password in a log line
+
+    const DatabaseAddress socket =
+        DatabaseAddress::fromSetting("postgresql:///news?host=/run/pg%20x&port=20001", "");
+    EXPECT_EQ(std::tie(socket.host, socket.port, socket.database),
+              std::make_tuple(std::string("/run/pg x"), 20001, std::string("news")));
+
+    for (const char* bad : {"mysql://db/news", "postgresql://db.example.jp/", "var/brisma.sqlite",
+                            "postgresql:///news?port=five"})
+        EXPECT_THROW(DatabaseAddress::fromSetting(bad, ""), StoreError) << bad;
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, StoreTest, ::testing::Bool(), engineName);
 
 } // namespace
