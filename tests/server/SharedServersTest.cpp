@@ -203,16 +203,17 @@ TEST_F(SharedServersTest, TheOperatorsPageShowsTheStoredFiguresToWhomItMay) {
         std::string text;
         std::ifstream in(config);
         text.assign(std::istreambuf_iterator<char>(in), {});
-        text =
-            std::regex_replace(text, std::regex("admin_loopback = true"), "admin_token = \"t0ken-of-ops\"");
+        text = std::regex_replace(text, std::regex("admin_loopback = true"),
+                                  "admin_token = \"t0ken-of-the-operators\"");
         std::ofstream(config) << text;
     }
     server.process.signal(SIGHUP);
     for (int i = 0; i < 200 && page({})->status == 200; ++i)
         std::this_thread::sleep_for(50ms);
     EXPECT_EQ(page({})->status, 403);
-    EXPECT_EQ(page({{"Authorization", "Bearer t0ken-of-opz"}})->status, 403);
-    EXPECT_EQ(page({{"Authorization", "Bearer t0ken-of-ops"}, {"X-Forwarded-For", "203.0.113.7"}})->status,
+    EXPECT_EQ(page({{"Authorization", "Bearer t0ken-of-the-operatorz"}})->status, 403);
+    EXPECT_EQ(page({{"Authorization", "Bearer t0ken-of-the-operators"}, {"X-Forwarded-For", "203.0.113.7"}})
+                  ->status,
               200);
 
     // `stats` prints the same figures.
