@@ -365,19 +365,127 @@ TEST(DatabaseAddressTest, ReadsTheSettingsForms) {
     const DatabaseAddress tcp =
         DatabaseAddress::fromSetting("postgresql://ops:s%40cret@db.example.jp:5433/news", "");
     EXPECT_TRUE(tcp.postgres);
-    EXPECT_EQ(std::tie(tcp.user, tcp.password, tcp.host, tcp.port, tcp.database),
-              std::make_tuple(std::string("ops"), std::string("s@cret"), std::string("db.example.jp"), 5433,
+    EXPECT_EQ(std::tie(tcp.user, tcp.password, tcp.hosts, tcp.ports, tcp.database),
+              std::make_tuple(std::string("ops"), std::string("s@cret"),
+                              std::vector<std::string>{"db.example.jp"}, std::vector<int>{5433},
                               std::string("news")));
     EXPECT_EQ(tcp.describe().find("cret"), std::string::npos); // no password in a log line
 
     const DatabaseAddress socket =
         DatabaseAddress::fromSetting("postgresql:///news?host=/run/pg%20x&port=20001", "");
-    EXPECT_EQ(std::tie(socket.host, socket.port, socket.database),
-              std::make_tuple(std::string("/run/pg x"), 20001, std::string("news")));
+    EXPECT_EQ(
+        std::tie(socket.hosts, socket.ports, socket.database),
+        std::make_tuple(std::vector<std::string>{"/run/pg x"}, std::vector<int>{20001}, std::string("news")));
 
     for (const char* bad : {"mysql://db/news", "postgresql://db.example.jp/", "var/brisma.sqlite",
                             "postgresql:///news?port=five"})
         EXPECT_THROW(DatabaseAddress::fromSetting(bad, ""), StoreError) << bad;
+}
+
+// Each accepted form as the driver's options and as the log line names it (never the password).
+TEST(DatabaseAddressTest, PassesLibpqParametersOnAndRefusesTheRest) {
+    const struct {
+        const char* setting;
+        const char* options;
+        const char* described;
+    } accepted[] = {
+        {"postgresql://ops:s%40cret@db.example.jp:5433/news",
+         "host=db.example.jp port=5433 connect_timeout=10", "PostgreSQL news on db.example.jp port 5433"},
+        {"postgresql:///news?host=/run/pg%20x&port=20001&user=brisma",
+         "host='/run/pg x' port=20001 connect_timeout=10", "PostgreSQL news on /run/pg x port 20001"},
+        {"postgres:///news", "connect_timeout=10", "PostgreSQL news on the default socket"},
+        {"postgresql:///news?host=/a,/b&port=5432,5433", "host=/a,/b port=5432,5433 connect_timeout=10",
+         "PostgreSQL news on /a port 5432, /b port 5433"},
+        {"postgresql:///news?host=/a,/b&port=5432", "host=/a,/b port=5432 connect_timeout=10",
+         "PostgreSQL news on /a, /b port 5432"},
+        {"postgresql://ops:pw@h1:5432,[2001:db8::1]:5433,h3/news",
+         "host=h1,2001:db8::1,h3 port=5432,5433, connect_timeout=10",
+         "PostgreSQL news on h1 port 5432, 2001:db8::1 port 5433, h3"},
+        {"postgresql://h1/news?sslmode=verify-full&sslrootcert=/etc/brisma/ca.pem&connect_timeout=3&"
+         "application_name=brisma%20o%27neil%5C&target_session_attrs=read-write",
+         R"(host=h1 sslmode=verify-full sslrootcert=/etc/brisma/ca.pem connect_timeout=3 application_name='brisma o\'neil\\' target_session_attrs=read-write)",
+         "PostgreSQL news on h1"},
+    };
+    for (const auto& form : accepted) {
+        const DatabaseAddress address = DatabaseAddress::fromSetting(form.setting, "");
+        EXPECT_EQ(address.connectOptions(), form.options) << form.setting;
+        EXPECT_EQ(address.describe(), form.described) << form.setting;
+    }
+
+    const std::pair<const char*, const char*> refused[] = {
+        {"postgresql://h1/news?sslmod=require", R"(unknown parameter "sslmod")"},
+        {"postgresql://h1/news?sslmode=required",
+         R"(sslmode "required" is none of disable, allow, prefer, require, verify-ca, verify-full)"},
+        {"postgresql://h1/news?target_session_attrs=master",
+         R"(target_session_attrs "master" is none of any, read-write, read-only, primary, standby, prefer-standby)"},
+        {"postgresql://h1/news?connect_timeout=soon", R"(connect_timeout "soon" is not a number of seconds)"},
+        {"postgresql:///news?host=/a,/b&port=5432,5433,5434",
+         "3 ports for 2 hosts: give one port for all or one for each"},
+        {"postgresql://h1:5432,h2:x/news", R"(the port "x" is not a number from 1 to 65535)"},
+        {"postgresql:///news?port=five", R"(the port "five" is not a number from 1 to 65535)"},
+        {"postgresql://h1/news?sslmode=require&sslmode=disable", R"("sslmode" is given twice)"},
+        // The driver would turn the ";" into a space, and a control character cut the options short.
+        {"postgresql://h1/news?application_name=a;b", R"("application_name" may not hold ";")"},
+        {"postgresql://ops:a%00b@h1/news", R"("password" holds a control character)"},
+        {"postgresql://h1/news?application_name=%zz",
+         R"("application_name" holds a "%" without two hex digits)"},
+        {"postgresql://[::1/news", R"(an IPv6 address lacks its "]")"},
+        {"postgresql://h1/news?sslmode", R"(a parameter lacks its "=")"},
+        {"postgresql://h1?sslmode=require", "the address names no database"},
+        {"mysql://db/news", "not a postgresql:// address"},
+    };
+    for (const auto& [setting, message] : refused) {
+        try {
+            DatabaseAddress::fromSetting(setting, "");
+            ADD_FAILURE() << setting << " accepted";
+        } catch (const StoreError& e) {
+            EXPECT_EQ(e.what(), "database: " + std::string(message)) << setting;
+        }
+    }
+}
+
+// libpq tries the hosts in turn: a dead socket folder first, then the server's, in either form.
+TEST_P(StoreTest, AnAddressOfSeveralHostsOpensTheOneThatAnswers) {
+    if (!postgres)
+        GTEST_SKIP() << "SQLite has no host";
+    const DatabaseAddress live = DatabaseAddress::fromSetting(setting, "");
+    const std::string socket = live.hosts.at(0);
+    const std::string port = std::to_string(live.ports.at(0));
+    const std::string dead = folder.path().toStdString() + "/no-server";
+    const auto encoded = [](std::string path) {
+        for (std::size_t slash = 0; (slash = path.find('/', slash)) != std::string::npos;)
+            path.replace(slash, 1, "%2F");
+        return path;
+    };
+    const std::string forms[] = {"postgresql:///" + live.database + "?host=" + dead + "," + socket +
+                                     "&port=" + port + "&user=brisma",
+                                 "postgresql://brisma@" + encoded(dead) + ":" + port + "," + encoded(socket) +
+                                     ":" + port + "/" + live.database};
+    int id = 0;
+    for (const std::string& form : forms) {
+        setting = form;
+        reopen();
+        ReportTable reports(*database);
+        report(reports, "/log/click?id=" + std::to_string(++id), kDay);
+        EXPECT_NE(exported(reports).find("\"id\":\"" + std::to_string(id) + "\""), std::string::npos) << form;
+    }
+}
+
+// The parameters reach libpq and the server: a name with a space and a quote reads back whole, and
+// a primary refuses a session that must be read-only.
+TEST_P(StoreTest, ConnectionParametersReachTheServer) {
+    if (!postgres)
+        GTEST_SKIP() << "SQLite has no connection parameters";
+    Connection named(DatabaseAddress::fromSetting(setting + "&application_name=brisma%20o%27neil", ""));
+    QSqlQuery name = named.select(u"SELECT current_setting('application_name')"_qs);
+    Connection::run(name);
+    ASSERT_TRUE(name.next());
+    EXPECT_EQ(name.value(0).toString(), u"brisma o'neil"_qs);
+
+    EXPECT_NO_THROW(
+        Connection(DatabaseAddress::fromSetting(setting + "&target_session_attrs=read-write", "")));
+    EXPECT_THROW(Connection(DatabaseAddress::fromSetting(setting + "&target_session_attrs=read-only", "")),
+                 StoreError);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, StoreTest, ::testing::Bool(), engineName);
